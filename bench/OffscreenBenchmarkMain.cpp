@@ -1,15 +1,10 @@
 // The main of the benchmarks that draw their test images with QPainter: a QGuiApplication on the offscreen
 // platform, so they run without a display.
+#include "BenchmarkMain.h"
+
 #include <QGuiApplication>
-#include <benchmark/benchmark.h>
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QGuiApplication>(argc, argv);
 }
